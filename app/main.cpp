@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cli/report.h"
 #include "cli/run_jobs.h"
 #include "ui/station_start.h"
 
@@ -15,11 +16,13 @@ const QStringList kJobCommands = {"flash", "prodinfo", "selftest"};
 int main(int argc, char** argv)
 {
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (kJobCommands.contains(command)) {
-        // The commands run boards without a display.
+    if (kJobCommands.contains(command) || command == QLatin1String("report")) {
+        // The commands need no display.
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("auxpad-flash"));
         QCoreApplication::setApplicationVersion(QStringLiteral(AUXPAD_VERSION));
+        if (command == QLatin1String("report"))
+            return cli::runReport(QCoreApplication::arguments());
         return cli::runJobCommand(QCoreApplication::arguments());
     }
 
@@ -36,10 +39,17 @@ int main(int argc, char** argv)
         "Commands, for many boards at once and without a display (see auxpad-flash COMMAND --help):\n"
         "  flash     flash the DSP of each board\n"
         "  prodinfo  write each board's product information\n"
-        "  selftest  run each board's self-test"));
+        "  selftest  run each board's self-test\n"
+        "  report    list the records of board jobs"));
     options.addHelpOption();
     options.addVersionOption();
-    options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("flash, prodinfo or selftest; none for the window"),
+    const QCommandLineOption db(QStringLiteral("db"),
+                                QStringLiteral("Where the records go: sqlite:PATH or postgresql://user[:password]@host[:port]/"
+                                               "dbname (default: $AUXPAD_FLASH_DB, else the station's own SQLite file)."),
+                                QStringLiteral("URL"));
+    options.addOption(db);
+    options.addPositionalArgument(QStringLiteral("command"),
+                                  QStringLiteral("flash, prodinfo, selftest or report; none for the window"),
                                   QStringLiteral("[command]"));
     options.process(app);
     if (!options.positionalArguments().isEmpty()) {
@@ -47,5 +57,5 @@ int main(int argc, char** argv)
                      options.positionalArguments().first().toLocal8Bit().constData());
         return 2;
     }
-    return ui::runStation();
+    return ui::runStation(options.value(db));
 }

@@ -10,6 +10,7 @@
 
 #include "base/latin1.h"
 #include "board/flash_ini.h"
+#include "records/record_store.h"
 
 namespace cli {
 
@@ -115,6 +116,8 @@ ParsedPlan parseJobCommand(const QStringList& arguments)
     const QCommandLineOption ini("ini", "The station's settings (default: flash.ini here).", "FILE", "flash.ini");
     const QCommandLineOption values("values", "port,hardware,mcusw,dspsw,serial,code,manufacture per board.", "FILE.csv");
     const QCommandLineOption json("json", "JSON Lines on standard output: progress, then one result per board.");
+    const QCommandLineOption db("db", "Where the records go: sqlite:PATH or postgresql://user[:password]@host[:port]/dbname "
+                                      "(default: $AUXPAD_FLASH_DB, else the station's own SQLite file).", "URL");
     parser.addOption(help);
     parser.addOption(port);
     if (command->job == JobKind::Flash) {
@@ -126,6 +129,7 @@ ParsedPlan parseJobCommand(const QStringList& arguments)
     if (command->job != JobKind::SelfTest)
         parser.addOption(ini);
     parser.addOption(json);
+    parser.addOption(db);
 
     QStringList args = arguments;
     args.removeAt(1);
@@ -144,6 +148,9 @@ ParsedPlan parseJobCommand(const QStringList& arguments)
     JobPlan plan;
     plan.job = command->job;
     plan.json = parser.isSet(json);
+    plan.records = auxpad::RecordStore::chooseUrl(parser.value(db));
+    if (const QString why = auxpad::RecordStore::checkUrl(plan.records); !why.isEmpty())
+        return fail("--db: " + why.toStdString());
     for (const QString& p : parser.values(port)) {
         const std::string portName = p.toStdString();
         if (std::find(plan.ports.begin(), plan.ports.end(), portName) != plan.ports.end())
@@ -154,9 +161,8 @@ ParsedPlan parseJobCommand(const QStringList& arguments)
         return fail("which boards? Give --port PORT once per board");
 
     auxpad::DiskFiles files;
-    plan.iniPath = parser.value(ini).toStdString();
-    if (command->job == JobKind::SelfTest)
-        plan.iniPath = "flash.ini"; // the self-test reads no settings
+    // The self-test reads no settings.
+    plan.iniPath = command->job == JobKind::SelfTest ? "flash.ini" : parser.value(ini).toStdString();
     const auxpad::FlashIni settings(files, plan.iniPath);
     if (command->job != JobKind::SelfTest) {
         if (const auto format = settings.formatSeconds(); !format.fault.empty())

@@ -1,0 +1,196 @@
+#include "cli/report.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#include "records/record_store.h"
+
+namespace cli {
+
+namespace {
+
+using auxpad::JobRecord;
+
+// The columns, in order, and how each is read off a record.
+struct Column {
+    const char* name;
+    QString (*value)(const JobRecord&);
+};
+
+QString fileField(const std::optional<JobRecord::File>& file, QString JobRecord::File::*field)
+{
+    return file ? (*file).*field : QString();
+}
+
+QString number(std::optional<double> value)
+{
+    return value ? QString::number(*value, 'f', 3) : QString();
+}
+
+QString count(const std::optional<JobRecord::File>& file)
+{
+    return file && file->blocks ? QString::number(*file->blocks) : QString();
+}
+
+const Column kColumns[] = {
+    {"started", [](const JobRecord& r) { return r.started; }},
+    {"finished", [](const JobRecord& r) { return r.finished; }},
+    {"station", [](const JobRecord& r) { return r.station; }},
+    {"port", [](const JobRecord& r) { return r.port; }},
+    {"job", [](const JobRecord& r) { return r.job; }},
+    {"result", [](const JobRecord& r) { return r.result; }},
+    {"caption", [](const JobRecord& r) { return r.caption; }},
+    {"serial", [](const JobRecord& r) { return r.serial; }},
+    {"hardware", [](const JobRecord& r) { return r.hardware; }},
+    {"mcusw", [](const JobRecord& r) { return r.mcusw; }},
+    {"dspsw", [](const JobRecord& r) { return r.dspsw; }},
+    {"code", [](const JobRecord& r) { return r.code; }},
+    {"manufacture", [](const JobRecord& r) { return r.manufacture; }},
+    {"disk_file", [](const JobRecord& r) { return fileField(r.disk, &JobRecord::File::path); }},
+    {"disk_sha256", [](const JobRecord& r) { return fileField(r.disk, &JobRecord::File::sha256); }},
+    {"data_file", [](const JobRecord& r) { return fileField(r.data, &JobRecord::File::path); }},
+    {"data_sha256", [](const JobRecord& r) { return fileField(r.data, &JobRecord::File::sha256); }},
+    {"blocks",
+     [](const JobRecord& r) {
+         if (!(r.disk && r.disk->blocks) && !(r.data && r.data->blocks))
+             return QString();
+         return QString::number((r.disk ? r.disk->blocks.value_or(0) : 0) + (r.data ? r.data->blocks.value_or(0) : 0));
+     }},
+    {"seconds", [](const JobRecord& r) { return number(r.seconds); }},
+    {"device", [](const JobRecord& r) { return r.device; }},
+    {"message", [](const JobRecord& r) { return r.message; }},
+    {"defaults_used", [](const JobRecord& r) { return QString(r.defaultsUsed ? "1" : "0"); }},
+    {"disk_size", [](const JobRecord& r) { return r.disk ? QString::number(r.disk->size) : QString(); }},
+    {"disk_blocks", [](const JobRecord& r) { return count(r.disk); }},
+    {"disk_seconds", [](const JobRecord& r) { return number(r.disk ? r.disk->seconds : std::nullopt); }},
+    {"data_size", [](const JobRecord& r) { return r.data ? QString::number(r.data->size) : QString(); }},
+    {"data_blocks", [](const JobRecord& r) { return count(r.data); }},
+    {"data_seconds", [](const JobRecord& r) { return number(r.data ? r.data->seconds : std::nullopt); }},
+    {"format_wait_seconds", [](const JobRecord& r) { return number(r.formatWaitSeconds); }},
+    {"tool_version", [](const JobRecord& r) { return r.toolVersion; }},
+};
+
+QString csvField(const QString& value)
+{
+    if (!value.contains(',') && !value.contains('"') && !value.contains('\n') && !value.contains('\r'))
+        return value;
+    QString quoted = value;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
+}
+
+void print(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+}
+
+void print(const QString& text)
+{
+    print(text.toUtf8());
+}
+
+// Standard output a large piece at a time.
+class Output {
+public:
+    ~Output() { flush(); }
+    void add(const QString& text)
+    {
+        buffer_ += text.toUtf8();
+        if (buffer_.size() > 1 << 18)
+            flush();
+    }
+    void flush()
+    {
+        print(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    QByteArray buffer_;
+};
+
+} // namespace
+
+int runReport(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Lists the records of board jobs, oldest first: a table, or CSV with a header row.");
+    const QCommandLineOption help({"h", "help"}, "Displays this help.");
+    const QCommandLineOption db("db", "The records: sqlite:PATH or postgresql://user[:password]@host[:port]/dbname "
+                                      "(default: $AUXPAD_FLASH_DB, else the station's own SQLite file).", "URL");
+    const QCommandLineOption since("since", "Only jobs started on or after DATE (YYYY-MM-DD, or an ISO 8601 time in UTC).",
+                                   "DATE");
+    const QCommandLineOption port("port", "Only jobs on PORT, as it was given.", "PORT");
+    const QCommandLineOption serial("serial", "Only the board with serial number SN.", "SN");
+    const QCommandLineOption csv("csv", "CSV with a header row instead of a table.");
+    parser.addOptions({help, db, since, port, serial, csv});
+    QStringList args = arguments;
+    args.removeAt(1);
+    auto cannot = [](const QString& why) {
+        std::fprintf(stderr, "auxpad-flash report: %s\n", why.toLocal8Bit().constData());
+        return 2;
+    };
+    if (!parser.parse(args))
+        return cannot(parser.errorText());
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        text.replace(QCoreApplication::applicationName() + " [options]", QCoreApplication::applicationName() + " report [options]");
+        print(text);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return cannot("unexpected argument " + parser.positionalArguments().first());
+
+    auxpad::RecordStore store;
+    if (const QString why = store.open(auxpad::RecordStore::chooseUrl(parser.value(db))); !why.isEmpty())
+        return cannot(why);
+    store.closeLeftovers();
+    const auxpad::RecordFilter filter{parser.value(since), parser.value(port), parser.value(serial)};
+
+    QStringList header;
+    for (const Column& c : kColumns)
+        header << c.name;
+    Output out;
+    if (parser.isSet(csv)) {
+        out.add(header.join(',') + "\r\n");
+        const bool read = store.visit(filter, [&](const JobRecord& r) {
+            QString line;
+            for (const Column& c : kColumns)
+                line += csvField(c.value(r)) + ',';
+            line.back() = '\r';
+            out.add(line + '\n');
+        });
+        return read ? 0 : cannot(store.lastError());
+    }
+    // The table: every column as wide as its widest value, which takes a first look at
+    // every record; a line break in a value shows as \n, so that each record stays on
+    // one line.
+    auto shown = [](QString value) { return value.contains('\n') ? value.replace('\n', "\\n") : value; };
+    std::vector<qsizetype> widths;
+    for (const QString& name : header)
+        widths.push_back(name.size());
+    if (!store.visit(filter, [&](const JobRecord& r) {
+            for (std::size_t i = 0; i < widths.size(); ++i)
+                widths[i] = std::max(widths[i], shown(kColumns[i].value(r)).size());
+        }))
+        return cannot(store.lastError());
+    QString text;
+    auto line = [&](auto&& field) {
+        text.clear();
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            text += field(i);
+            text.resize(i + 1 < widths.size() ? text.size() + widths[i] + 2 - field(i).size() : text.size(), ' ');
+        }
+        while (text.endsWith(' '))
+            text.chop(1);
+        out.add(text + '\n');
+    };
+    line([&](std::size_t i) { return header[static_cast<qsizetype>(i)]; });
+    return store.visit(filter, [&](const JobRecord& r) { line([&](std::size_t i) { return shown(kColumns[i].value(r)); }); })
+        ? 0
+        : cannot(store.lastError());
+}
+
+} // namespace cli
