@@ -6,6 +6,7 @@
 
 #include "auxpad_version.h"
 #include "cli/report.h"
+#include "records/record_store.h"
 #include "cli/run_jobs.h"
 #include "ui/line_start.h"
 #include "ui/station_start.h"
@@ -23,10 +24,7 @@ void name(QCoreApplication&)
 // The station window's own options.
 struct WindowOptions {
     QCommandLineParser parser;
-    QCommandLineOption db{QStringLiteral("db"),
-                          QStringLiteral("Where the records go: sqlite:PATH or postgresql://user[:password]@host[:port]/dbname "
-                                         "(default: $AUXPAD_FLASH_DB, else the station's own SQLite file)."),
-                          QStringLiteral("URL")};
+    QCommandLineOption db{QStringLiteral("db"), auxpad::RecordStore::kOptionHelp, QStringLiteral("URL")};
 
     WindowOptions()
     {

@@ -101,8 +101,7 @@ ParsedPlan parseJobCommand(const QStringList& arguments)
     const QCommandLineOption ini("ini", "The station's settings (default: flash.ini here).", "FILE", "flash.ini");
     const QCommandLineOption values("values", "port,hardware,mcusw,dspsw,serial,code,manufacture per board.", "FILE.csv");
     const QCommandLineOption json("json", "JSON Lines on standard output: progress, then one result per board.");
-    const QCommandLineOption db("db", "Where the records go: sqlite:PATH or postgresql://user[:password]@host[:port]/dbname "
-                                      "(default: $AUXPAD_FLASH_DB, else the station's own SQLite file).", "URL");
+    const QCommandLineOption db("db", auxpad::RecordStore::kOptionHelp, "URL");
     parser.addOption(help);
     parser.addOption(port);
     if (command->job == JobKind::Flash) {

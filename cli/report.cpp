@@ -139,8 +139,7 @@ int runReport(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription("Lists the records of board jobs, oldest first: a table, or CSV with a header row.");
     const QCommandLineOption help({"h", "help"}, "Displays this help.");
-    const QCommandLineOption db("db", "The records: sqlite:PATH or postgresql://user[:password]@host[:port]/dbname "
-                                      "(default: $AUXPAD_FLASH_DB, else the station's own SQLite file).", "URL");
+    const QCommandLineOption db("db", auxpad::RecordStore::kOptionHelp, "URL");
     const QCommandLineOption since("since", "Only jobs started on or after DATE (YYYY-MM-DD, or an ISO 8601 time in UTC).",
                                    "DATE");
     const QCommandLineOption port("port", "Only jobs on PORT, as it was given.", "PORT");

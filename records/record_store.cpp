@@ -168,6 +168,10 @@ RecordStore::~RecordStore()
     }
 }
 
+const QString RecordStore::kOptionHelp =
+    QStringLiteral("Where the records are: sqlite:PATH or postgresql://user[:password]@host[:port]/dbname "
+                   "(default: $AUXPAD_FLASH_DB, else the station's own SQLite file).");
+
 QString RecordStore::chooseUrl(const QString& option)
 {
     if (!option.isEmpty())

@@ -41,8 +41,7 @@ int runLine(const QStringList& arguments)
     const QCommandLineOption disk("disk", "The InitDisk file, to begin with.", "FILE");
     const QCommandLineOption data("data", "The InitData file, to begin with.", "FILE");
     const QCommandLineOption ini("ini", "The station's settings (default: flash.ini here).", "FILE", "flash.ini");
-    const QCommandLineOption db("db", "Where the records go: sqlite:PATH or postgresql://user[:password]@host[:port]/dbname "
-                                      "(default: $AUXPAD_FLASH_DB, else the station's own SQLite file).", "URL");
+    const QCommandLineOption db("db", auxpad::RecordStore::kOptionHelp, "URL");
     parser.addOptions({help, port, disk, data, ini, db});
     QStringList args = arguments;
     args.removeAt(1);
