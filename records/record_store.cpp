@@ -145,16 +145,6 @@ void readRecord(const QSqlQuery& q, JobRecord& r)
 
 } // namespace
 
-void JobRecord::end(const QString& how)
-{
-    finished = recordTime();
-    result = how;
-    const QDateTime from = QDateTime::fromString(started, Qt::ISODateWithMs);
-    const QDateTime to = QDateTime::fromString(finished, Qt::ISODateWithMs);
-    if (from.isValid() && to.isValid())
-        seconds = static_cast<double>(from.msecsTo(to)) / 1000;
-}
-
 QString recordTime()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -204,22 +194,21 @@ QString RecordStore::checkUrl(const QString& url)
     return QStringLiteral("%1 is neither sqlite:PATH nor postgresql://user[:password]@host[:port]/dbname").arg(url);
 }
 
-bool RecordStore::fail(const QString& what, const QString& why)
+Unexpected<QString> RecordStore::fail(const QString& what, const QString& why) const
 {
-    lastError_ = QStringLiteral("the records at %1 cannot be %2: %3").arg(url_, what, why);
-    return false;
+    return unexpected(QStringLiteral("the records at %1 cannot be %2: %3").arg(url_, what, why));
 }
 
-QString RecordStore::open(const QString& url)
+Expected<void, QString> RecordStore::open(const QString& url)
 {
     url_ = url;
     if (QString why = checkUrl(url); !why.isEmpty())
-        return lastError_ = why;
+        return unexpected(why);
     postgres_ = !url.startsWith("sqlite:");
     db_ = QSqlDatabase::addDatabase(postgres_ ? "QPSQL" : "QSQLITE", connection_);
     if (!db_.isValid())
-        return lastError_ = QStringLiteral("Qt has no %1 driver; install %2")
-                                .arg(postgres_ ? "PostgreSQL" : "SQLite", postgres_ ? "libqt6sql6-psql" : "libqt6sql6-sqlite");
+        return unexpected(QStringLiteral("Qt has no %1 driver; install %2")
+                              .arg(postgres_ ? "PostgreSQL" : "SQLite", postgres_ ? "libqt6sql6-psql" : "libqt6sql6-sqlite"));
     if (postgres_) {
         const QUrl parsed(url);
         db_.setHostName(parsed.host());
@@ -236,10 +225,10 @@ QString RecordStore::open(const QString& url)
         db_.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
     }
     if (!db_.open()) {
-        fail("opened", db_.lastError().text());
+        auto failure = fail("opened", db_.lastError().text());
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(connection_);
-        return lastError_;
+        return failure;
     }
     if (postgres_) {
         // The server's notices (a table that is there already) are nobody's business.
@@ -251,20 +240,20 @@ QString RecordStore::open(const QString& url)
         pragma.exec("PRAGMA journal_mode=WAL");
         pragma.exec("PRAGMA synchronous=NORMAL");
     }
-    if (!migrate()) {
+    if (auto migrated = migrate(); !migrated) {
         db_.close();
-        return lastError_;
+        return migrated;
     }
     return {};
 }
 
-bool RecordStore::migrate()
+Expected<void, QString> RecordStore::migrate()
 {
     QSqlQuery q(db_);
     // One process at a time brings the schema up to date.
     if (!q.exec(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE"))
         return fail("written", q.lastError().text());
-    auto rollback = [&](const QString& why) {
+    auto rollback = [&](const QString& why) -> Expected<void, QString> {
         QSqlQuery(db_).exec("ROLLBACK");
         return fail("brought up to date", why);
     };
@@ -290,10 +279,10 @@ bool RecordStore::migrate()
     const QString setVersion = hasRow ? "UPDATE schema_version SET version = %1" : "INSERT INTO schema_version VALUES (%1)";
     if (!q.exec(setVersion.arg(kSchemaVersion)) || !q.exec("COMMIT"))
         return rollback(q.lastError().text());
-    return true;
+    return {};
 }
 
-bool RecordStore::begin(JobRecord& record)
+Expected<void, QString> RecordStore::begin(JobRecord& record)
 {
     if (!isOpen())
         return fail("written", "they are not open");
@@ -316,10 +305,10 @@ bool RecordStore::begin(JobRecord& record)
     if (!q.exec() || !q.next())
         return fail("written", q.lastError().text());
     record.id = q.value(0).toLongLong();
-    return true;
+    return {};
 }
 
-bool RecordStore::finish(const JobRecord& record)
+Expected<void, QString> RecordStore::finish(const JobRecord& record)
 {
     if (!isOpen())
         return fail("written", "they are not open");
@@ -335,7 +324,7 @@ bool RecordStore::finish(const JobRecord& record)
     q.bindValue(":id", static_cast<qlonglong>(record.id));
     if (!q.exec())
         return fail("written", q.lastError().text());
-    return true;
+    return {};
 }
 
 int RecordStore::closeLeftovers()
@@ -398,11 +387,11 @@ constexpr const char* kNumberColumns[] = {"disk_blocks", "data_blocks", "seconds
 
 } // namespace
 
-std::map<QString, double> RecordStore::longest(const RecordFilter& filter)
+Expected<std::map<QString, double>, QString> RecordStore::longest(const RecordFilter& filter)
 {
     std::map<QString, double> out;
     if (!isOpen())
-        return out;
+        return fail("read", "they are not open");
     const QString lineFeed = postgres_ ? "chr(10)" : "char(10)";
     QStringList parts;
     for (const QString c : kTextColumns) {
@@ -416,10 +405,8 @@ std::map<QString, double> RecordStore::longest(const RecordFilter& filter)
     QSqlQuery q(db_);
     q.prepare("SELECT " + parts.join(", ") + " FROM board_jobs" + whereOf(filter));
     bindFilter(q, filter);
-    if (!q.exec() || !q.next()) {
-        fail("read", q.lastError().text());
-        return out;
-    }
+    if (!q.exec() || !q.next())
+        return fail("read", q.lastError().text());
     int i = 0;
     for (const char* c : kTextColumns)
         out[c] = q.value(i++).toDouble();
@@ -428,7 +415,7 @@ std::map<QString, double> RecordStore::longest(const RecordFilter& filter)
     return out;
 }
 
-bool RecordStore::visit(const RecordFilter& filter, const std::function<void(const JobRecord&)>& each)
+Expected<void, QString> RecordStore::visit(const RecordFilter& filter, const std::function<void(const JobRecord&)>& each)
 {
     if (!isOpen())
         return fail("read", "they are not open");
@@ -443,13 +430,13 @@ bool RecordStore::visit(const RecordFilter& filter, const std::function<void(con
         readRecord(q, record);
         each(record);
     }
-    return true;
+    return {};
 }
 
 std::vector<JobRecord> RecordStore::find(const RecordFilter& filter)
 {
     std::vector<JobRecord> out;
-    visit(filter, [&](const JobRecord& r) { out.push_back(r); });
+    (void)visit(filter, [&](const JobRecord& r) { out.push_back(r); });
     return out;
 }
 
