@@ -46,12 +46,18 @@ const std::vector<std::vector<QString>> kMigrations = {
         "ALTER TABLE board_jobs ADD COLUMN pid BIGINT NOT NULL DEFAULT 0",
         "CREATE INDEX board_jobs_running ON board_jobs (result, station)",
     },
+    // 3: the job's own id, so that a record delivered from a station's journal twice, or
+    // its start after its end, stays one row with its latest state; and in the journal,
+    // the line database a record is held for and how far it was delivered there
+    {
+        "ALTER TABLE board_jobs ADD COLUMN job_uuid TEXT",
+        "ALTER TABLE board_jobs ADD COLUMN revision INTEGER NOT NULL DEFAULT 1",
+        "ALTER TABLE board_jobs ADD COLUMN line_db TEXT",
+        "ALTER TABLE board_jobs ADD COLUMN delivered INTEGER NOT NULL DEFAULT 0",
+        "CREATE UNIQUE INDEX board_jobs_uuid ON board_jobs (job_uuid)",
+        "CREATE INDEX board_jobs_held ON board_jobs (line_db) WHERE delivered < revision",
+    },
 };
-
-constexpr const char* kColumns = "id, started, finished, station, port, device, job, result, caption, message, serial, "
-                                 "hardware, mcusw, dspsw, code, manufacture, defaults_used, disk_file, disk_size, "
-                                 "disk_sha256, disk_blocks, disk_seconds, data_file, data_size, data_sha256, "
-                                 "data_blocks, data_seconds, format_wait_seconds, tool_version, pid, seconds";
 
 QVariant orNull(const QString& text)
 {
@@ -64,83 +70,127 @@ QVariant orNull(const std::optional<T>& value)
     return value ? QVariant::fromValue(*value) : QVariant();
 }
 
-// The values every write of a record sets, by their placeholders.
-void bindBody(QSqlQuery& q, const JobRecord& r)
+QString text(const QVariant& v)
 {
-    q.bindValue(":finished", orNull(r.finished));
-    q.bindValue(":result", r.result);
-    q.bindValue(":caption", orNull(r.caption));
-    q.bindValue(":message", orNull(r.message));
-    q.bindValue(":serial", orNull(r.serial));
-    q.bindValue(":hardware", orNull(r.hardware));
-    q.bindValue(":mcusw", orNull(r.mcusw));
-    q.bindValue(":dspsw", orNull(r.dspsw));
-    q.bindValue(":code", orNull(r.code));
-    q.bindValue(":manufacture", orNull(r.manufacture));
-    q.bindValue(":defaults_used", r.defaultsUsed ? 1 : 0);
-    const JobRecord::File none;
-    const JobRecord::File& disk = r.disk ? *r.disk : none;
-    const JobRecord::File& data = r.data ? *r.data : none;
-    q.bindValue(":disk_file", r.disk ? QVariant(disk.path) : QVariant());
-    q.bindValue(":disk_size", r.disk ? QVariant(disk.size) : QVariant());
-    q.bindValue(":disk_sha256", r.disk ? QVariant(disk.sha256) : QVariant());
-    q.bindValue(":disk_blocks", orNull(disk.blocks));
-    q.bindValue(":disk_seconds", orNull(disk.seconds));
-    q.bindValue(":data_file", r.data ? QVariant(data.path) : QVariant());
-    q.bindValue(":data_size", r.data ? QVariant(data.size) : QVariant());
-    q.bindValue(":data_sha256", r.data ? QVariant(data.sha256) : QVariant());
-    q.bindValue(":data_blocks", orNull(data.blocks));
-    q.bindValue(":data_seconds", orNull(data.seconds));
-    q.bindValue(":format_wait_seconds", orNull(r.formatWaitSeconds));
-    q.bindValue(":seconds", orNull(r.seconds));
+    return v.isNull() ? QString() : v.toString();
+}
+
+std::optional<double> number(const QVariant& v)
+{
+    return v.isNull() ? std::optional<double>() : v.toDouble();
+}
+
+// The columns of a record, each with how it is written and read: the one list every
+// statement is made from.
+struct Column {
+    const char* name;
+    QVariant (*get)(const JobRecord&);
+    void (*set)(JobRecord&, const QVariant&);
+};
+
+#define TEXT_COLUMN(column, member)                                                                                   \
+    Column                                                                                                            \
+    {                                                                                                                 \
+        column, [](const JobRecord& r) { return orNull(r.member); },                                                  \
+            [](JobRecord& r, const QVariant& v) { r.member = text(v); }                                               \
+    }
+// A download file's columns: the path says whether there is one.
+#define FILE_COLUMNS(prefix, member)                                                                                  \
+    Column{prefix "_file", [](const JobRecord& r) { return r.member ? QVariant(r.member->path) : QVariant(); },        \
+           [](JobRecord& r, const QVariant& v) {                                                                      \
+               r.member = v.isNull() ? std::nullopt : std::optional<JobRecord::File>(JobRecord::File{text(v)});        \
+           }},                                                                                                        \
+        Column{prefix "_size", [](const JobRecord& r) { return r.member ? QVariant(r.member->size) : QVariant(); },    \
+               [](JobRecord& r, const QVariant& v) {                                                                  \
+                   if (r.member)                                                                                      \
+                       r.member->size = v.toLongLong();                                                               \
+               }},                                                                                                    \
+        Column{prefix "_sha256", [](const JobRecord& r) { return r.member ? QVariant(r.member->sha256) : QVariant(); }, \
+               [](JobRecord& r, const QVariant& v) {                                                                  \
+                   if (r.member)                                                                                      \
+                       r.member->sha256 = text(v);                                                                    \
+               }},                                                                                                    \
+        Column{prefix "_blocks", [](const JobRecord& r) { return r.member ? orNull(r.member->blocks) : QVariant(); },  \
+               [](JobRecord& r, const QVariant& v) {                                                                  \
+                   if (r.member && !v.isNull())                                                                       \
+                       r.member->blocks = v.toInt();                                                                  \
+               }},                                                                                                    \
+        Column{prefix "_seconds", [](const JobRecord& r) { return r.member ? orNull(r.member->seconds) : QVariant(); }, \
+               [](JobRecord& r, const QVariant& v) {                                                                  \
+                   if (r.member)                                                                                      \
+                       r.member->seconds = number(v);                                                                 \
+               }}
+
+const Column kColumns[] = {
+    TEXT_COLUMN("started", started),
+    TEXT_COLUMN("finished", finished),
+    TEXT_COLUMN("station", station),
+    TEXT_COLUMN("port", port),
+    TEXT_COLUMN("device", device),
+    TEXT_COLUMN("job", job),
+    TEXT_COLUMN("result", result),
+    TEXT_COLUMN("caption", caption),
+    TEXT_COLUMN("message", message),
+    TEXT_COLUMN("serial", serial),
+    TEXT_COLUMN("hardware", hardware),
+    TEXT_COLUMN("mcusw", mcusw),
+    TEXT_COLUMN("dspsw", dspsw),
+    TEXT_COLUMN("code", code),
+    TEXT_COLUMN("manufacture", manufacture),
+    Column{"defaults_used", [](const JobRecord& r) { return QVariant(r.defaultsUsed ? 1 : 0); },
+           [](JobRecord& r, const QVariant& v) { r.defaultsUsed = v.toInt() != 0; }},
+    FILE_COLUMNS("disk", disk),
+    FILE_COLUMNS("data", data),
+    Column{"format_wait_seconds", [](const JobRecord& r) { return orNull(r.formatWaitSeconds); },
+           [](JobRecord& r, const QVariant& v) { r.formatWaitSeconds = number(v); }},
+    Column{"seconds", [](const JobRecord& r) { return orNull(r.seconds); },
+           [](JobRecord& r, const QVariant& v) { r.seconds = number(v); }},
+    TEXT_COLUMN("tool_version", toolVersion),
+    Column{"pid", [](const JobRecord& r) { return QVariant(r.pid); },
+           [](JobRecord& r, const QVariant& v) { r.pid = v.toLongLong(); }},
+    TEXT_COLUMN("job_uuid", uuid),
+    Column{"revision", [](const JobRecord& r) { return QVariant(r.revision); },
+           [](JobRecord& r, const QVariant& v) { r.revision = v.toInt(); }},
+    TEXT_COLUMN("line_db", lineDb),
+};
+
+#undef TEXT_COLUMN
+#undef FILE_COLUMNS
+
+QString columnList()
+{
+    QStringList names;
+    for (const Column& c : kColumns)
+        names << c.name;
+    return names.join(", ");
+}
+
+// "id, started, ...": what a read selects, in the order readRecord takes it.
+QString selectList()
+{
+    return "id, " + columnList();
 }
 
 void readRecord(const QSqlQuery& q, JobRecord& r)
 {
-    // Each value read once: a report reads a hundred thousand records of thirty.
-    auto text = [&](int i) {
-        const QVariant v = q.value(i);
-        return v.isNull() ? QString() : v.toString();
-    };
-    auto number = [&](int i) {
-        const QVariant v = q.value(i);
-        return v.isNull() ? std::optional<double>() : v.toDouble();
-    };
-    auto file = [&](int first) -> std::optional<JobRecord::File> {
-        if (q.value(first).isNull())
-            return std::nullopt;
-        JobRecord::File f;
-        f.path = text(first);
-        f.size = q.value(first + 1).toLongLong();
-        f.sha256 = text(first + 2);
-        f.seconds = number(first + 4);
-        if (const QVariant blocks = q.value(first + 3); !blocks.isNull())
-            f.blocks = blocks.toInt();
-        return f;
-    };
     r.id = q.value(0).toLongLong();
-    r.started = text(1);
-    r.finished = text(2);
-    r.station = text(3);
-    r.port = text(4);
-    r.device = text(5);
-    r.job = text(6);
-    r.result = text(7);
-    r.caption = text(8);
-    r.message = text(9);
-    r.serial = text(10);
-    r.hardware = text(11);
-    r.mcusw = text(12);
-    r.dspsw = text(13);
-    r.code = text(14);
-    r.manufacture = text(15);
-    r.defaultsUsed = q.value(16).toInt() != 0;
-    r.disk = file(17);
-    r.data = file(22);
-    r.formatWaitSeconds = number(27);
-    r.toolVersion = text(28);
-    r.pid = q.value(29).toLongLong();
-    r.seconds = number(30);
+    int i = 1;
+    for (const Column& c : kColumns)
+        c.set(r, q.value(i++));
+}
+
+// A new record, or a later state of one already there; never an earlier state over a
+// later one.
+QString upsertStatement()
+{
+    QStringList values, updates;
+    for (const Column& c : kColumns) {
+        values << "?";
+        updates << QStringLiteral("%1 = excluded.%1").arg(c.name);
+    }
+    return QStringLiteral("INSERT INTO board_jobs (%1) VALUES (%2) ON CONFLICT (job_uuid) DO UPDATE SET %3 "
+                          "WHERE board_jobs.revision <= excluded.revision")
+        .arg(columnList(), values.join(", "), updates.join(", "));
 }
 
 } // namespace
@@ -166,19 +216,43 @@ RecordStore::~RecordStore()
 }
 
 const QString RecordStore::kOptionHelp =
-    QStringLiteral("Where the records are: sqlite:PATH or postgresql://user[:password]@host[:port]/dbname "
-                   "(default: $AUXPAD_FLASH_DB, else the station's own SQLite file).");
+    QStringLiteral("The line's database, fed from this station's journal: sqlite:PATH or "
+                   "postgresql://user@host[:port]/dbname (default: $AUXPAD_FLASH_DB; a password comes from "
+                   "$PGPASSWORD or ~/.pgpass).");
 
-QString RecordStore::chooseUrl(const QString& option)
+QString RecordStore::journalUrl()
 {
-    if (!option.isEmpty())
-        return option;
-    if (const QString env = qEnvironmentVariable("AUXPAD_FLASH_DB"); !env.isEmpty())
-        return env;
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty())
         data = QDir::homePath() + "/.local/share";
     return "sqlite:" + data + "/auxpad-flash/records.sqlite";
+}
+
+QString RecordStore::lineUrl(const QString& option)
+{
+    QString url = option.isEmpty() ? qEnvironmentVariable("AUXPAD_FLASH_DB") : option;
+    if (!url.isEmpty() && shownUrl(url) == shownUrl(journalUrl()))
+        return {}; // the journal is nobody's line database
+    return url;
+}
+
+QString RecordStore::chooseUrl(const QString& option)
+{
+    const QString line = lineUrl(option);
+    return line.isEmpty() ? journalUrl() : line;
+}
+
+QString RecordStore::shownUrl(const QString& url)
+{
+    if (url.startsWith("sqlite:"))
+        return "sqlite:" + QFileInfo(url.mid(7)).absoluteFilePath();
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return QStringLiteral("a database URL that does not parse");
+    return QStringLiteral("%1://%2@%3:%4%5")
+        .arg(parsed.scheme(), parsed.userName(), parsed.host())
+        .arg(parsed.port(5432))
+        .arg(parsed.path());
 }
 
 QString RecordStore::checkUrl(const QString& url)
@@ -188,15 +262,15 @@ QString RecordStore::checkUrl(const QString& url)
     if (url.startsWith("postgresql://") || url.startsWith("postgres://")) {
         const QUrl parsed(url);
         if (!parsed.isValid() || parsed.host().isEmpty() || parsed.path().size() < 2)
-            return QStringLiteral("%1 is not postgresql://user[:password]@host[:port]/dbname").arg(url);
+            return QStringLiteral("%1 is not postgresql://user[:password]@host[:port]/dbname").arg(shownUrl(url));
         return {};
     }
-    return QStringLiteral("%1 is neither sqlite:PATH nor postgresql://user[:password]@host[:port]/dbname").arg(url);
+    return QStringLiteral("a database URL is either sqlite:PATH or postgresql://user[:password]@host[:port]/dbname");
 }
 
 Unexpected<QString> RecordStore::fail(const QString& what, const QString& why) const
 {
-    return unexpected(QStringLiteral("the records at %1 cannot be %2: %3").arg(url_, what, why));
+    return unexpected(QStringLiteral("the records at %1 cannot be %2: %3").arg(shownUrl(url_), what, why));
 }
 
 Expected<void, QString> RecordStore::open(const QString& url)
@@ -214,12 +288,13 @@ Expected<void, QString> RecordStore::open(const QString& url)
         db_.setHostName(parsed.host());
         db_.setPort(parsed.port(5432));
         db_.setUserName(parsed.userName());
-        db_.setPassword(parsed.password());
+        db_.setPassword(parsed.password()); // none: libpq takes $PGPASSWORD or ~/.pgpass
         db_.setDatabaseName(parsed.path().mid(1));
         db_.setConnectOptions("connect_timeout=3");
     } else {
         const QString path = url.mid(7);
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            return fail("created", "the folder " + QFileInfo(path).absolutePath() + " cannot be made");
         db_.setDatabaseName(path);
         // Another station process may be writing; it is waited for, up to a point.
         db_.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
@@ -247,9 +322,19 @@ Expected<void, QString> RecordStore::open(const QString& url)
     return {};
 }
 
+void RecordStore::close()
+{
+    if (db_.isOpen())
+        db_.close();
+}
+
 Expected<void, QString> RecordStore::migrate()
 {
     QSqlQuery q(db_);
+    // A store already up to date is not written to: a report may read one that takes no
+    // writes.
+    if (q.exec("SELECT version FROM schema_version") && q.next() && q.value(0).toInt() == kSchemaVersion)
+        return {};
     // One process at a time brings the schema up to date.
     if (!q.exec(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE"))
         return fail("written", q.lastError().text());
@@ -282,48 +367,88 @@ Expected<void, QString> RecordStore::migrate()
     return {};
 }
 
-Expected<void, QString> RecordStore::begin(JobRecord& record)
+Expected<void, QString> RecordStore::save(const JobRecord& record)
+{
+    return saveAll({record});
+}
+
+Expected<void, QString> RecordStore::saveAll(const std::vector<JobRecord>& records)
 {
     if (!isOpen())
         return fail("written", "they are not open");
+    if (!db_.transaction())
+        return fail("written", db_.lastError().text());
     QSqlQuery q(db_);
-    q.prepare("INSERT INTO board_jobs (started, finished, station, port, device, job, result, caption, message, serial, "
-              "hardware, mcusw, dspsw, code, manufacture, defaults_used, disk_file, disk_size, disk_sha256, disk_blocks, "
-              "disk_seconds, data_file, data_size, data_sha256, data_blocks, data_seconds, format_wait_seconds, "
-              "seconds, tool_version, pid) VALUES (:started, :finished, :station, :port, :device, :job, :result, :caption, "
-              ":message, :serial, :hardware, :mcusw, :dspsw, :code, :manufacture, :defaults_used, :disk_file, "
-              ":disk_size, :disk_sha256, :disk_blocks, :disk_seconds, :data_file, :data_size, :data_sha256, "
-              ":data_blocks, :data_seconds, :format_wait_seconds, :seconds, :tool_version, :pid) RETURNING id");
-    q.bindValue(":started", record.started);
-    q.bindValue(":station", record.station);
-    q.bindValue(":port", record.port);
-    q.bindValue(":device", record.device);
-    q.bindValue(":job", record.job);
-    q.bindValue(":tool_version", record.toolVersion);
-    q.bindValue(":pid", record.pid);
-    bindBody(q, record);
-    if (!q.exec() || !q.next())
-        return fail("written", q.lastError().text());
-    record.id = q.value(0).toLongLong();
+    q.prepare(upsertStatement());
+    for (const JobRecord& record : records) {
+        for (const Column& c : kColumns)
+            q.addBindValue(c.get(record));
+        if (!q.exec()) {
+            const QString why = q.lastError().text();
+            db_.rollback();
+            return fail("written", why);
+        }
+    }
+    if (!db_.commit()) {
+        const QString why = db_.lastError().text();
+        db_.rollback();
+        return fail("written", why);
+    }
     return {};
 }
 
-Expected<void, QString> RecordStore::finish(const JobRecord& record)
+Expected<int, QString> RecordStore::heldCount(const QString& lineDb)
+{
+    if (!isOpen())
+        return fail("read", "they are not open");
+    QSqlQuery q(db_);
+    q.prepare("SELECT COUNT(*) FROM board_jobs WHERE line_db = ? AND delivered < revision");
+    q.addBindValue(lineDb);
+    if (!q.exec() || !q.next())
+        return fail("read", q.lastError().text());
+    return q.value(0).toInt();
+}
+
+Expected<std::vector<JobRecord>, QString> RecordStore::held(const QString& lineDb, int most)
+{
+    if (!isOpen())
+        return fail("read", "they are not open");
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM board_jobs WHERE line_db = ? AND delivered < revision ORDER BY id LIMIT %2")
+                  .arg(selectList())
+                  .arg(most));
+    q.addBindValue(lineDb);
+    if (!q.exec())
+        return fail("read", q.lastError().text());
+    std::vector<JobRecord> out;
+    while (q.next()) {
+        out.emplace_back();
+        readRecord(q, out.back());
+    }
+    return out;
+}
+
+Expected<void, QString> RecordStore::markDelivered(const std::vector<JobRecord>& records)
 {
     if (!isOpen())
         return fail("written", "they are not open");
+    if (!db_.transaction())
+        return fail("written", db_.lastError().text());
     QSqlQuery q(db_);
-    q.prepare("UPDATE board_jobs SET finished = :finished, result = :result, caption = :caption, message = :message, "
-              "serial = :serial, hardware = :hardware, mcusw = :mcusw, dspsw = :dspsw, code = :code, "
-              "manufacture = :manufacture, defaults_used = :defaults_used, disk_file = :disk_file, "
-              "disk_size = :disk_size, disk_sha256 = :disk_sha256, disk_blocks = :disk_blocks, "
-              "disk_seconds = :disk_seconds, data_file = :data_file, data_size = :data_size, "
-              "data_sha256 = :data_sha256, data_blocks = :data_blocks, data_seconds = :data_seconds, "
-              "format_wait_seconds = :format_wait_seconds, seconds = :seconds WHERE id = :id");
-    bindBody(q, record);
-    q.bindValue(":id", static_cast<qlonglong>(record.id));
-    if (!q.exec())
-        return fail("written", q.lastError().text());
+    q.prepare("UPDATE board_jobs SET delivered = ? WHERE job_uuid = ? AND delivered < ?");
+    for (const JobRecord& r : records) {
+        q.addBindValue(r.revision);
+        q.addBindValue(r.uuid);
+        q.addBindValue(r.revision);
+        if (!q.exec()) {
+            const QString why = q.lastError().text();
+            db_.rollback();
+            return fail("written", why);
+        }
+    }
+    if (!db_.commit())
+        return fail("written", db_.lastError().text());
     return {};
 }
 
@@ -345,8 +470,8 @@ int RecordStore::closeLeftovers()
     int closed = 0;
     for (const qlonglong id : gone) {
         QSqlQuery q(db_);
-        q.prepare("UPDATE board_jobs SET result = 'interrupted', finished = :now, message = :why "
-                  "WHERE id = :id AND result = 'running'");
+        q.prepare("UPDATE board_jobs SET result = 'interrupted', finished = :now, message = :why, "
+                  "revision = revision + 1 WHERE id = :id AND result = 'running'");
         q.bindValue(":now", recordTime());
         q.bindValue(":why", QStringLiteral("the process that ran the job ended before the job did"));
         q.bindValue(":id", id);
@@ -421,7 +546,7 @@ Expected<void, QString> RecordStore::visit(const RecordFilter& filter, const std
         return fail("read", "they are not open");
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM board_jobs").arg(kColumns) + whereOf(filter) + " ORDER BY started, id");
+    q.prepare(QStringLiteral("SELECT %1 FROM board_jobs").arg(selectList()) + whereOf(filter) + " ORDER BY started, id");
     bindFilter(q, filter);
     if (!q.exec())
         return fail("read", q.lastError().text());

@@ -9,6 +9,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUuid>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
 
 #include <csignal>
 #include <memory>
@@ -67,6 +72,8 @@ protected:
         auto tool = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+        env.insert("XDG_DATA_HOME", dataHome_.isEmpty() ? dir_.filePath("data") : dataHome_);
+        env.remove("AUXPAD_FLASH_DB");
         tool->setProcessEnvironment(env);
         tool->setWorkingDirectory(dir_.filePath("station"));
         tool->start(QStringLiteral(AUXPAD_FLASH_EXE), arguments);
@@ -112,6 +119,26 @@ protected:
         }
         return rows;
     }
+    // The station's journal, where the tools of this test keep their records first.
+    QString journal() const { return "sqlite:" + dir_.filePath("data/auxpad-flash/records.sqlite"); }
+    // The result events a command printed, by port.
+    static std::map<QString, QString> results(const QByteArray& json)
+    {
+        std::map<QString, QString> out;
+        for (const QByteArray& line : json.split('\n')) {
+            const QJsonObject e = QJsonDocument::fromJson(line).object();
+            if (e["event"] == "result")
+                out[e["port"].toString()] = e["result"].toString();
+        }
+        return out;
+    }
+    static QJsonObject summaryOf(const QByteArray& json)
+    {
+        for (const QByteArray& line : json.split('\n'))
+            if (const QJsonObject e = QJsonDocument::fromJson(line).object(); e["event"] == "summary")
+                return e;
+        return {};
+    }
     QString sha256(const QString& name)
     {
         QFile f(dir_.filePath(name));
@@ -120,6 +147,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    QString dataHome_; // XDG_DATA_HOME of the tools, when not the test's own folder
     QStringList stores_; // SQLite, PostgreSQL
     std::vector<std::unique_ptr<SimProcess>> sims_;
 };
@@ -184,15 +212,16 @@ TEST_F(Records, AProcessKilledMidFlashLeavesItsRecordReadableAndOnlyADeadProcess
         tool->waitForFinished(5000);
 
         auxpad::RecordStore store;
-        ASSERT_TRUE(store.open(stores_[s]));
+        ASSERT_TRUE(store.open(journal()));
         const auto left = store.find({});
-        ASSERT_EQ(left.size(), 1u);
-        EXPECT_EQ(left[0].result, "running");
-        EXPECT_EQ(left[0].disk->sha256, sha256("station/disk.txt"));
+        ASSERT_FALSE(left.empty());
+        EXPECT_EQ(left.back().result, "running");
+        EXPECT_EQ(left.back().disk->sha256, sha256("station/disk.txt"));
         // A job of a process that still runs, looked at after the dead one's.
-        auxpad::JobRecord alive = left[0];
+        auxpad::JobRecord alive = left.back();
         alive.pid = 1;
-        ASSERT_TRUE(store.begin(alive));
+        alive.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        ASSERT_TRUE(store.save(alive));
 
         // The next start marks the dead process's job, and only that one.
         const auto rows = report(stores_[s]);
@@ -274,11 +303,16 @@ TEST_F(Records, AnOlderStoreIsBroughtUpToDateAndKeepsItsRecords)
         job.result = "running";
         job.toolVersion = "2.0";
         job.pid = 1;
-        ASSERT_TRUE(store.begin(job));
+        job.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        ASSERT_TRUE(store.save(job));
         job.finished = auxpad::recordTime();
         job.result = "passed";
+        job.revision = 2;
         job.message = "a column the older schema lacked";
-        ASSERT_TRUE(store.finish(job));
+        ASSERT_TRUE(store.save(job));
+        job.result = "running";
+        job.revision = 1;
+        ASSERT_TRUE(store.save(job)) << "an earlier state, late";
         const auto all = store.find({});
         ASSERT_EQ(all.size(), 2u);
         EXPECT_EQ(all[0].serial, "SN0000007");
@@ -288,20 +322,190 @@ TEST_F(Records, AnOlderStoreIsBroughtUpToDateAndKeepsItsRecords)
     }
 }
 
-TEST_F(Records, AStoreThatCannotBeWrittenLosesNoBoardButIsSaid)
+TEST_F(Records, ALineDatabaseAwayStopsNoBoardAndItsRecordsWaitInTheJournal)
 {
     boards(1);
-    server->makeReadOnly(stores_[1].section('/', -1));
-    const QStringList unwritable = {"sqlite:/proc/no-such-folder/records.sqlite", stores_[1],
-                                    QString("postgresql://auxpad@127.0.0.1:%1/records").arg(server->port() + 1)};
-    for (const QString& store : unwritable) {
-        SCOPED_TRACE(store.toStdString());
-        auto tool = start(QStringList{"selftest", "--json", "--db", store} + ports(0, 1));
-        QString errors;
-        EXPECT_EQ(finish(*tool, &errors), 1);
-        EXPECT_TRUE(tool->readAllStandardOutput().contains("\"ok\":true")) << "the board passed all the same";
-        EXPECT_TRUE(errors.contains("records")) << errors.toStdString();
+    {
+        auxpad::RecordStore store; // the schema, before the database takes no more writes
+        ASSERT_TRUE(store.open(stores_[1]));
     }
+    server->makeReadOnly(stores_[1].section('/', -1));
+    const QString unreachable = QString("postgresql://auxpad:s3cret@127.0.0.1:%1/records").arg(server->port() + 1);
+    for (const QString& line : {QString("sqlite:/proc/no-such-folder/records.sqlite"), stores_[1], unreachable}) {
+        SCOPED_TRACE(line.toStdString());
+        auto tool = start(QStringList{"selftest", "--json", "--db", line} + ports(0, 1));
+        QString errors;
+        EXPECT_EQ(finish(*tool, &errors), 0) << errors.toStdString();
+        const QByteArray out = tool->readAllStandardOutput();
+        EXPECT_EQ(results(out)["COM31"], "passed");
+        EXPECT_EQ(summaryOf(out)["held"].toInt(), 1) << out.toStdString();
+        EXPECT_TRUE(errors.contains("1 records are held for")) << errors.toStdString();
+
+        auto sync = start({"records", "sync", "--db", line});
+        QString said;
+        EXPECT_EQ(finish(*sync, &said), 1);
+        said += sync->readAllStandardOutput();
+        EXPECT_TRUE(said.contains("1 still held")) << said.toStdString();
+        EXPECT_FALSE((errors + said).contains("s3cret")) << "no password in any message";
+    }
+    // The read-only database is read: the report says what it does not hold yet.
+    auto report = start({"report", "--db", stores_[1]});
+    QString errors;
+    EXPECT_EQ(finish(*report, &errors), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("1 records of this station are held for postgresql://auxpad@127.0.0.1:"))
+        << errors.toStdString();
+    auto reportOfNone = start({"report", "--db", unreachable});
+    EXPECT_EQ(finish(*reportOfNone, &errors), 2);
+    EXPECT_FALSE(errors.contains("s3cret")) << errors.toStdString();
+}
+
+TEST_F(Records, AJournalThatCannotBeCreatedStartsNoBoard)
+{
+    boards(1);
+    write("afile", "not a folder");
+    dataHome_ = dir_.filePath("afile/data");
+    auto tool = start(QStringList{"flash", "--disk", "disk.txt", "--data", "data.txt"} + ports(0, 1));
+    QString errors;
+    EXPECT_EQ(finish(*tool, &errors), 2);
+    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("afile")) << errors.toStdString();
+    const auto stats = sims_[0]->stats();
+    EXPECT_EQ(stats.at("frames_rx_good") + stats.at("frames_rx_bad") + stats.at("stray_bytes"), 0);
+}
+
+TEST_F(Records, AServerStoppedMidRunLosesAndFalsifiesNothing)
+{
+    boards(4);
+    const QStringList flash = {"flash", "--disk", "disk.txt", "--data", "data.txt", "--json", "--db", stores_[1]};
+    auto run = start(flash + ports(0, 3));
+    QByteArray out;
+    while (out.count("\"phase\":\"format wait\"") < 3 && run->waitForReadyRead(30000))
+        out += run->readAllStandardOutput();
+    ASSERT_TRUE(server->stop());
+    EXPECT_EQ(finish(*run), 0);
+    out += run->readAllStandardOutput();
+    const auto firstThree = results(out);
+    ASSERT_EQ(firstThree.size(), 3u);
+    for (const auto& [port, result] : firstThree)
+        EXPECT_EQ(result, "passed") << port.toStdString();
+    EXPECT_GE(summaryOf(out)["held"].toInt(), 3) << "the ends wait in the journal";
+
+    auto fourth = start(flash + ports(3, 1));
+    EXPECT_EQ(finish(*fourth), 0) << "a database that is down never fails a board";
+    ASSERT_TRUE(server->start());
+
+    const auto rows = report(stores_[1]);
+    ASSERT_EQ(rows.size(), 4u);
+    std::set<QString> ports;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.at("result"), "passed");
+        ports.insert(row.at("port"));
+    }
+    EXPECT_EQ(ports.size(), 4u);
+    auto sync = start({"records", "sync", "--db", stores_[1]});
+    EXPECT_EQ(finish(*sync), 0);
+    EXPECT_TRUE(sync->readAllStandardOutput().startsWith("0 records delivered"));
+    EXPECT_EQ(report(stores_[1]).size(), 4u);
+}
+
+// Every record in the journal for `line` is there once, in the same state.
+void expectDeliveredAlike(const QString& journal, const QString& line)
+{
+    auxpad::RecordStore kept, fed;
+    ASSERT_TRUE(kept.open(journal));
+    ASSERT_TRUE(fed.open(line));
+    std::map<QString, auxpad::JobRecord> there;
+    for (const auxpad::JobRecord& r : fed.find({}))
+        EXPECT_TRUE(there.emplace(r.uuid, r).second) << "a job twice";
+    std::size_t held = 0;
+    for (const auxpad::JobRecord& r : kept.find({})) {
+        if (r.lineDb != auxpad::RecordStore::shownUrl(line))
+            continue;
+        ++held;
+        ASSERT_TRUE(there.count(r.uuid)) << r.uuid.toStdString();
+        EXPECT_EQ(there[r.uuid].result, r.result);
+        EXPECT_EQ(there[r.uuid].revision, r.revision);
+        EXPECT_NE(r.result, "running") << "a dead process's job is closed";
+    }
+    EXPECT_EQ(there.size(), held);
+}
+
+TEST_F(Records, KilledAtAnyMomentLosesAndDoublesNothing)
+{
+    boards(4);
+    for (const int ms : {50, 250, 500, 800, 1200, 2500}) {
+        auto tool = start(QStringList{"selftest", "--db", stores_[1]} + ports(0, 4));
+        ASSERT_TRUE(tool->waitForStarted());
+        QThread::msleep(static_cast<unsigned long>(ms));
+        ::kill(static_cast<pid_t>(tool->processId()), SIGKILL);
+        tool->waitForFinished(5000);
+    }
+    auto sync = start({"records", "sync", "--db", stores_[1]});
+    EXPECT_EQ(finish(*sync), 0);
+    expectDeliveredAlike(journal(), stores_[1]);
+}
+
+// Boards with faults, jobs of every kind, and a server that goes away twice: at the end
+// the line database holds each job once, as its command told it. AUXPAD_SOAK_ROUNDS
+// sets the length (tools/soak.sh runs it long).
+TEST_F(Records, SoakThroughFaultsAndServerRestarts)
+{
+    const int rounds = std::max(4, qEnvironmentVariableIntValue("AUXPAD_SOAK_ROUNDS"));
+    const QStringList kinds[] = {{"--quiet"},
+                                 {"--quiet"},
+                                 {"--quiet", "--garbage-rate", "5", "--corrupt-rate", "2"},
+                                 {"--quiet", "--garbage-rate", "8", "--corrupt-rate", "3"},
+                                 {"--quiet", "--silent"},
+                                 {"--quiet", "--self-test-codes", "3,0,3,3,3"}};
+    for (const QStringList& options : kinds)
+        sims_.push_back(std::make_unique<SimProcess>(dir_.filePath("config"), 31 + static_cast<int>(sims_.size()), options));
+    boards(1); // COM37: product information
+    write("station/flash.ini", "Format=\"20\"\r\nHardware=\"0102\"\r\nMCUSW=\"MCU02.00.01\"\r\nDSPSW=\"DSP02.00.07\"\r\n"
+                               "Serial=\"SN0000042\"\r\nCode=\"0671234\"\r\nManufacture=\"061226\"\r\n");
+    const std::set<int> down = {rounds / 4, 3 * rounds / 4};
+    std::map<qint64, std::map<QString, QString>> told; // by process, by port
+    int jobs = 0, restarts = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < rounds; ++round) {
+        // COM38 hangs up in the middle of its flash, every round.
+        SimProcess hangingUp(dir_.filePath("config"), 38, {"--quiet", "--hangup-after-block", "2"});
+        std::vector<std::unique_ptr<QProcess>> runs;
+        runs.push_back(start(QStringList{"selftest", "--json", "--db", stores_[1]} + ports(0, 6)));
+        runs.push_back(start(QStringList{"prodinfo", "--json", "--db", stores_[1]} + ports(6, 1)));
+        runs.push_back(start(QStringList{"flash", "--disk", "disk.txt", "--data", "data.txt", "--json", "--db", stores_[1]}
+                             + ports(7, 1)));
+        QThread::msleep(700);
+        if (down.count(round)) {
+            EXPECT_TRUE(server->stop());
+            ++restarts;
+        } else if (down.count(round - 1)) {
+            EXPECT_TRUE(server->start());
+        }
+        for (auto& run : runs) {
+            const qint64 pid = run->processId();
+            finish(*run);
+            told[pid] = results(run->readAllStandardOutput());
+            jobs += static_cast<int>(told[pid].size());
+        }
+    }
+    if (down.count(rounds - 1))
+        EXPECT_TRUE(server->start());
+    auto sync = start({"records", "sync", "--db", stores_[1]});
+    EXPECT_EQ(finish(*sync), 0);
+
+    auxpad::RecordStore line;
+    ASSERT_TRUE(line.open(stores_[1]));
+    const auto rows = line.find({});
+    EXPECT_EQ(static_cast<int>(rows.size()), jobs) << "one row a job";
+    std::set<QString> uuids;
+    for (const auxpad::JobRecord& r : rows) {
+        uuids.insert(r.uuid);
+        EXPECT_EQ(r.result, told[r.pid][r.port]) << r.port.toStdString() << " of process " << r.pid;
+    }
+    EXPECT_EQ(uuids.size(), rows.size());
+    std::printf("soak: %d jobs in %d rounds, %d server restarts, %zu rows, %.0f s\n", jobs, rounds, restarts,
+                rows.size(), static_cast<double>(clock.elapsed()) / 1000);
 }
 
 } // namespace
