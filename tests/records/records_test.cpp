@@ -26,20 +26,12 @@
 
 namespace {
 
-PgServer* server = nullptr;
-
-struct ServerEnvironment : ::testing::Environment {
-    void SetUp() override { server = new PgServer; }
-    void TearDown() override { delete server; }
-};
-const auto* const kServer = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
-
 // One test's stores: a SQLite file and a PostgreSQL database, and the boards.
 class Records : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(server->problem(), "");
+        ASSERT_EQ(pgServer().problem(), "");
         ASSERT_TRUE(dir_.isValid());
         QDir(dir_.path()).mkpath("config");
         QDir(dir_.path()).mkpath("station");
@@ -47,7 +39,7 @@ protected:
         write("station/disk.txt", downloadText(60));
         write("station/data.txt", downloadText(120));
         static int databases = 0;
-        stores_ = {"sqlite:" + dir_.filePath("records.sqlite"), server->newDatabase(QString("records%1").arg(++databases))};
+        stores_ = {"sqlite:" + dir_.filePath("records.sqlite"), pgServer().newDatabase(QString("records%1").arg(++databases))};
     }
     void boards(int count, const QStringList& options = {"--quiet"})
     {
@@ -348,8 +340,8 @@ TEST_F(Records, ALineDatabaseAwayStopsNoBoardAndItsRecordsWaitInTheJournal)
         auxpad::RecordStore store; // the schema, before the database takes no more writes
         ASSERT_TRUE(store.open(stores_[1]));
     }
-    server->makeReadOnly(stores_[1].section('/', -1));
-    const QString unreachable = QString("postgresql://auxpad:s3cret@127.0.0.1:%1/records").arg(server->port() + 1);
+    pgServer().makeReadOnly(stores_[1].section('/', -1));
+    const QString unreachable = QString("postgresql://auxpad:s3cret@127.0.0.1:%1/records").arg(pgServer().port() + 1);
     for (const QString& line : {QString("sqlite:/proc/no-such-folder/records.sqlite"), stores_[1], unreachable}) {
         SCOPED_TRACE(line.toStdString());
         auto tool = start(QStringList{"selftest", "--json", "--db", line} + ports(0, 1));
@@ -400,7 +392,7 @@ TEST_F(Records, AServerStoppedMidRunLosesAndFalsifiesNothing)
     QByteArray out;
     while (out.count("\"phase\":\"format wait\"") < 3 && run->waitForReadyRead(30000))
         out += run->readAllStandardOutput();
-    ASSERT_TRUE(server->stop());
+    ASSERT_TRUE(pgServer().stop());
     EXPECT_EQ(finish(*run), 0);
     out += run->readAllStandardOutput();
     const auto firstThree = results(out);
@@ -411,7 +403,7 @@ TEST_F(Records, AServerStoppedMidRunLosesAndFalsifiesNothing)
 
     auto fourth = start(flash + ports(3, 1));
     EXPECT_EQ(finish(*fourth), 0) << "a database that is down never fails a board";
-    ASSERT_TRUE(server->start());
+    ASSERT_TRUE(pgServer().start());
 
     const auto rows = report(stores_[1]);
     ASSERT_EQ(rows.size(), 4u);
@@ -595,10 +587,10 @@ TEST_F(Records, SoakThroughFaultsAndServerRestarts)
                              + ports(7, 1)));
         QThread::msleep(700);
         if (down.count(round)) {
-            EXPECT_TRUE(server->stop());
+            EXPECT_TRUE(pgServer().stop());
             ++restarts;
         } else if (down.count(round - 1)) {
-            EXPECT_TRUE(server->start());
+            EXPECT_TRUE(pgServer().start());
         }
         for (auto& run : runs) {
             const qint64 pid = run->processId();
@@ -608,7 +600,7 @@ TEST_F(Records, SoakThroughFaultsAndServerRestarts)
         }
     }
     if (down.count(rounds - 1))
-        EXPECT_TRUE(server->start());
+        EXPECT_TRUE(pgServer().start());
     auto sync = start({"records", "sync", "--db", stores_[1]});
     EXPECT_EQ(finish(*sync), 0);
 
