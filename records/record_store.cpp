@@ -284,17 +284,22 @@ QString RecordStore::shownUrl(const QString& url)
         .arg(parsed.path());
 }
 
-QString RecordStore::checkUrl(const QString& url)
+Expected<void, QString> RecordStore::checkUrl(const QString& url)
 {
-    if (url.startsWith("sqlite:"))
-        return url.size() > 7 ? QString() : QStringLiteral("sqlite: needs the path of the file");
+    if (url.startsWith("sqlite:")) {
+        if (url.size() > 7)
+            return {};
+        return unexpected(QStringLiteral("sqlite: needs the path of the file"));
+    }
     if (url.startsWith("postgresql://") || url.startsWith("postgres://")) {
         const QUrl parsed(url);
         if (!parsed.isValid() || parsed.host().isEmpty() || parsed.path().size() < 2)
-            return QStringLiteral("%1 is not postgresql://user[:password]@host[:port]/dbname").arg(shownUrl(url));
+            return unexpected(
+                QStringLiteral("%1 is not postgresql://user[:password]@host[:port]/dbname").arg(shownUrl(url)));
         return {};
     }
-    return QStringLiteral("a database URL is either sqlite:PATH or postgresql://user[:password]@host[:port]/dbname");
+    return unexpected(
+        QStringLiteral("a database URL is either sqlite:PATH or postgresql://user[:password]@host[:port]/dbname"));
 }
 
 Unexpected<QString> RecordStore::fail(const QString& what, const QString& why) const
@@ -305,8 +310,8 @@ Unexpected<QString> RecordStore::fail(const QString& what, const QString& why) c
 Expected<void, QString> RecordStore::open(const QString& url, Opening how)
 {
     url_ = url;
-    if (QString why = checkUrl(url); !why.isEmpty())
-        return unexpected(why);
+    if (auto checked = checkUrl(url); !checked)
+        return checked;
     postgres_ = !url.startsWith("sqlite:");
     db_ = QSqlDatabase::addDatabase(postgres_ ? "QPSQL" : "QSQLITE", connection_);
     if (!db_.isValid())
@@ -538,7 +543,7 @@ Expected<QString, QString> RecordStore::reserveSerial(const SerialRange& range, 
     return *free;
 }
 
-Expected<void, QString> RecordStore::settleSerial(const QString& serial, const QString& state)
+Expected<void, QString> RecordStore::markSerial(const QString& serial, const QString& state)
 {
     if (!isOpen())
         return fail("written", "they are not open");
@@ -572,7 +577,7 @@ Expected<bool, QString> RecordStore::serialPassed(const QString& serial, const Q
     return q.value(0).toInt() > 0;
 }
 
-int RecordStore::closeLeftovers()
+Expected<int, QString> RecordStore::closeLeftovers()
 {
     if (!isOpen())
         return 0;
@@ -580,7 +585,7 @@ int RecordStore::closeLeftovers()
     running.prepare("SELECT id, pid FROM board_jobs WHERE result = 'running' AND station = :station");
     running.bindValue(":station", QSysInfo::machineHostName());
     if (!running.exec())
-        return 0;
+        return fail("read", running.lastError().text());
     std::vector<qlonglong> gone;
     while (running.next()) {
         const auto pid = static_cast<pid_t>(running.value(1).toLongLong());
@@ -595,7 +600,9 @@ int RecordStore::closeLeftovers()
         q.bindValue(":now", recordTime());
         q.bindValue(":why", QStringLiteral("the process that ran the job ended before the job did"));
         q.bindValue(":id", id);
-        closed += q.exec() && q.numRowsAffected() > 0;
+        if (!q.exec())
+            return fail("written", q.lastError().text());
+        closed += q.numRowsAffected() > 0;
     }
     return closed;
 }
@@ -658,10 +665,11 @@ Expected<void, QString> RecordStore::visit(const RecordFilter& filter, const std
     return {};
 }
 
-std::vector<JobRecord> RecordStore::find(const RecordFilter& filter)
+Expected<std::vector<JobRecord>, QString> RecordStore::find(const RecordFilter& filter)
 {
     std::vector<JobRecord> out;
-    (void)visit(filter, [&](const JobRecord& r) { out.push_back(r); });
+    if (auto read = visit(filter, [&](const JobRecord& r) { out.push_back(r); }); !read)
+        return unexpected(read.error());
     return out;
 }
 
