@@ -73,4 +73,9 @@ Expected<void, QString> StoreUrls::checkUrl(const QString& url)
         QStringLiteral("a database URL is either sqlite:PATH or postgresql://user[:password]@host[:port]/dbname"));
 }
 
+QString StoreUrls::shownStation(const QString& station, const QString& journal, bool nameShared)
+{
+    return nameShared ? QStringLiteral("%1 [journal %2]").arg(station, journal.left(8)) : station;
+}
+
 } // namespace auxpad
