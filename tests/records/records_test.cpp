@@ -1,17 +1,12 @@
 // Every board on record, in a SQLite file and on a PostgreSQL server of its own.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
-#include <QElapsedTimer>
 #include <QJsonObject>
-#include <QThread>
 
-#include <csignal>
-#include <memory>
 #include <set>
 
 #include "records/journal.h"
@@ -34,7 +29,7 @@ TEST_F(Records, AProcessKilledMidFlashLeavesItsRecordReadableAndOnlyADeadProcess
         QByteArray out;
         while (!out.contains("format wait") && tool->waitForReadyRead(15000))
             out += tool->readAll();
-        ::kill(static_cast<pid_t>(tool->processId()), SIGKILL);
+        tool->kill();
         tool->waitForFinished(5000);
 
         auxpad::Journal store;
@@ -44,7 +39,7 @@ TEST_F(Records, AProcessKilledMidFlashLeavesItsRecordReadableAndOnlyADeadProcess
         const auto left = reader.find({}).value();
         ASSERT_FALSE(left.empty());
         EXPECT_EQ(left.back().result, "running");
-        EXPECT_EQ(left.back().disk->sha256, sha256("station/disk.txt"));
+        EXPECT_EQ(left.back().disk->sha256, fileSha256(dir_.filePath("station/disk.txt")));
         // A job of a process that still runs, looked at after the dead one's.
         auxpad::JobRecord alive = left.back();
         alive.pid = 1;
@@ -63,12 +58,12 @@ TEST_F(Records, AProcessKilledMidFlashLeavesItsRecordReadableAndOnlyADeadProcess
 TEST_F(Records, AReaderInTheMiddleOfItsReadingHoldsNoStationUp)
 {
     boards(2);
-    ASSERT_EQ(finish(*start(QStringList{"selftest", "--db", stores_[0]} + ports(0, 1))), 0);
+    ASSERT_EQ(run(QStringList{"selftest", "--db", stores_[0]} + ports(0, 1)).status, 0);
     // As a report paging through the records keeps its transaction open.
     QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "reader");
     reader.setDatabaseName(stores_[0].mid(7));
     ASSERT_TRUE(reader.open() && reader.transaction() && QSqlQuery(reader).exec("SELECT COUNT(*) FROM board_jobs"));
-    EXPECT_EQ(finish(*start(QStringList{"selftest", "--db", stores_[0]} + ports(1, 1))), 0);
+    EXPECT_EQ(run(QStringList{"selftest", "--db", stores_[0]} + ports(1, 1)).status, 0);
     EXPECT_EQ(report(stores_[0]).size(), 2u) << "the second station's record went in";
 }
 
@@ -162,42 +157,37 @@ TEST_F(Records, ALineDatabaseAwayStopsNoBoardAndItsRecordsWaitInTheJournal)
     const QString unreachable = QString("postgresql://auxpad:s3cret@127.0.0.1:%1/records").arg(pgServer().port() + 1);
     for (const QString& line : {QString("sqlite:/proc/no-such-folder/records.sqlite"), stores_[1], unreachable}) {
         SCOPED_TRACE(line.toStdString());
-        auto tool = start(QStringList{"selftest", "--json", "--db", line} + ports(0, 1));
-        QString errors;
-        EXPECT_EQ(finish(*tool, &errors), 0) << errors.toStdString();
-        const QByteArray out = tool->readAllStandardOutput();
-        EXPECT_EQ(JsonLines(out).results["COM31"]["result"], "passed");
-        EXPECT_EQ(JsonLines(out).summary["held"].toInt(), 1) << out.toStdString();
-        EXPECT_TRUE(errors.contains("1 records are held for")) << errors.toStdString();
+        const Ran ran = run(QStringList{"selftest", "--json", "--db", line} + ports(0, 1));
+        EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+        EXPECT_EQ(JsonLines(ran.out).results["COM31"]["result"], "passed");
+        EXPECT_EQ(JsonLines(ran.out).summary["held"].toInt(), 1) << ran.out.toStdString();
+        EXPECT_TRUE(ran.err.contains("1 records are held for")) << ran.err.toStdString();
 
-        auto sync = start({"records", "sync", "--db", line});
-        QString said;
-        EXPECT_EQ(finish(*sync, &said), 1);
-        said += sync->readAllStandardOutput();
+        const Ran sync = run({"records", "sync", "--db", line});
+        EXPECT_EQ(sync.status, 1);
+        const QString said = sync.err + QString::fromUtf8(sync.out);
         EXPECT_TRUE(said.contains("1 still held")) << said.toStdString();
-        EXPECT_FALSE((errors + said).contains("s3cret")) << "no password in any message";
+        EXPECT_FALSE((ran.err + said).contains("s3cret")) << "no password in any message";
     }
     // The read-only database is read: the report says what it does not hold yet.
-    auto report = start({"report", "--db", stores_[1]});
-    QString errors;
-    EXPECT_EQ(finish(*report, &errors), 0) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("1 records of this station are held for postgresql://auxpad@127.0.0.1:"))
-        << errors.toStdString();
-    auto reportOfNone = start({"report", "--db", unreachable});
-    EXPECT_EQ(finish(*reportOfNone, &errors), 2);
-    EXPECT_FALSE(errors.contains("s3cret")) << errors.toStdString();
+    const Ran report = run({"report", "--db", stores_[1]});
+    EXPECT_EQ(report.status, 0) << report.err.toStdString();
+    EXPECT_TRUE(report.err.contains("1 records of this station are held for postgresql://auxpad@127.0.0.1:"))
+        << report.err.toStdString();
+    const Ran reportOfNone = run({"report", "--db", unreachable});
+    EXPECT_EQ(reportOfNone.status, 2);
+    EXPECT_FALSE(reportOfNone.err.contains("s3cret")) << reportOfNone.err.toStdString();
 }
 
 TEST_F(Records, AJournalThatCannotBeCreatedStartsNoBoard)
 {
     boards(1);
     write("afile", "not a folder");
-    dataHome_ = dir_.filePath("afile/data");
-    auto tool = start(QStringList{"flash", "--disk", "disk.txt", "--data", "data.txt"} + ports(0, 1));
-    QString errors;
-    EXPECT_EQ(finish(*tool, &errors), 2);
-    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("afile")) << errors.toStdString();
+    env_ = {"XDG_DATA_HOME=" + dir_.filePath("afile/data")};
+    const Ran ran = run(QStringList{"flash", "--disk", "disk.txt", "--data", "data.txt"} + ports(0, 1));
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.err.count('\n'), 1) << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.contains("afile")) << ran.err.toStdString();
     const auto stats = sims_[0]->stats();
     EXPECT_EQ(stats.at("frames_rx_good") + stats.at("frames_rx_bad") + stats.at("stray_bytes"), 0);
 }
@@ -206,32 +196,38 @@ TEST_F(Records, AServerStoppedMidRunLosesAndFalsifiesNothing)
 {
     boards(4);
     const QStringList flash = {"flash", "--disk", "disk.txt", "--data", "data.txt", "--json", "--db", stores_[1]};
-    auto run = start(flash + ports(0, 3));
+    const auto flashing = start(flash + ports(0, 3));
     QByteArray out;
-    while (out.count("\"phase\":\"format wait\"") < 3 && run->waitForReadyRead(30000))
-        out += run->readAllStandardOutput();
+    while (out.count("\"phase\":\"format wait\"") < 3 && flashing->waitForReadyRead(30000))
+        out += flashing->readAllStandardOutput();
     ASSERT_TRUE(pgServer().stop());
-    EXPECT_EQ(finish(*run), 0);
-    out += run->readAllStandardOutput();
+    EXPECT_EQ(finish(*flashing), 0);
+    out += flashing->readAllStandardOutput();
     const auto firstThree = JsonLines(out).results;
     ASSERT_EQ(firstThree.size(), 3u);
     for (const auto& [port, result] : firstThree)
         EXPECT_EQ(result["result"], "passed") << port.toStdString();
     EXPECT_EQ(JsonLines(out).summary["held"].toInt(), 3) << "the three ends wait in the journal, the starts went";
 
-    EXPECT_EQ(finish(*start(QStringList{"selftest", "--db", stores_[1]} + ports(3, 1))), 0)
+    EXPECT_EQ(run(QStringList{"selftest", "--db", stores_[1]} + ports(3, 1)).status, 0)
         << "a database that is down never fails a board";
     ASSERT_TRUE(pgServer().start());
 
-    expectOnePassEach(report(stores_[1]), 4);
-    auto sync = start({"records", "sync", "--db", stores_[1]});
-    EXPECT_EQ(finish(*sync), 0);
-    EXPECT_TRUE(sync->readAllStandardOutput().startsWith("0 records delivered"));
+    const auto rows = report(stores_[1]);
+    ASSERT_EQ(rows.size(), 4u);
+    std::set<QString> seen;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.at("result"), "passed");
+        seen.insert(row.at("port"));
+    }
+    EXPECT_EQ(seen.size(), 4u) << "each board once";
+    const Ran sync = run({"records", "sync", "--db", stores_[1]});
+    EXPECT_EQ(sync.status, 0);
+    EXPECT_TRUE(sync.out.startsWith("0 records delivered"));
     EXPECT_EQ(report(stores_[1]).size(), 4u);
     // The line's promises, checked on what a real server and the station's journal hold.
-    auto audit = start({"records", "audit", "--db", stores_[1], "--journal", dir_.filePath("data/auxpad-flash/records.sqlite")});
-    QString said;
-    EXPECT_EQ(finish(*audit, &said), 0) << said.toStdString() << audit->readAllStandardOutput().toStdString();
+    const Ran audit = run({"records", "audit", "--db", stores_[1], "--journal", journal().mid(7)});
+    EXPECT_EQ(audit.status, 0) << audit.err.toStdString() << audit.out.toStdString();
 }
 
 // On the line's database one hand-out of serial numbers runs at a time; the stations'
@@ -269,17 +265,16 @@ TEST_F(Records, NoSerialTwiceAndOnlyTheApprovedFiles)
     // A download file that is not the recipe's.
     recipe();
     write("station/data.txt", downloadText(120) + "6C\r\n");
-    auto tampered = start(QStringList{"run", "--recipe", "recipe.ini"} + ports(0, 3));
-    QString errors;
-    EXPECT_EQ(finish(*tampered, &errors), 2);
-    EXPECT_TRUE(errors.contains("is not the recipe's file")) << errors.toStdString();
+    const Ran tampered = run(QStringList{"run", "--recipe", "recipe.ini"} + ports(0, 3));
+    EXPECT_EQ(tampered.status, 2);
+    EXPECT_TRUE(tampered.err.contains("is not the recipe's file")) << tampered.err.toStdString();
     // One serial for two ports.
     write("station/values.csv", "port,hardware,mcusw,dspsw,serial,code,manufacture\n"
                                 "COM31,0102,MCU02.00.01,DSP02.00.07,SN0000777,0671234,061226\n"
                                 "COM32,0102,MCU02.00.01,DSP02.00.07,SN0000777,0671234,061226\n");
-    auto twice = start(QStringList{"prodinfo", "--values", "values.csv"} + ports(0, 2));
-    EXPECT_EQ(finish(*twice, &errors), 2);
-    EXPECT_TRUE(errors.contains("SN0000777 is given to both COM31 and COM32")) << errors.toStdString();
+    const Ran twice = run(QStringList{"prodinfo", "--values", "values.csv"} + ports(0, 2));
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_TRUE(twice.err.contains("SN0000777 is given to both COM31 and COM32")) << twice.err.toStdString();
     nothingSent();
 
     // A serial a passed record holds is refused for that board alone; --allow-reuse writes it.
@@ -287,18 +282,15 @@ TEST_F(Records, NoSerialTwiceAndOnlyTheApprovedFiles)
                                 "COM31,0102,MCU02.00.01,DSP02.00.07,SN0000777,0671234,061226\n"
                                 "COM32,0102,MCU02.00.01,DSP02.00.07,SN0000778,0671234,061226\n"
                                 "COM33,0102,MCU02.00.01,DSP02.00.07,SN0000777,0671234,061226\n");
-    auto once = start(QStringList{"prodinfo", "--values", "values.csv", "--db", stores_[1]} + ports(0, 1));
-    EXPECT_EQ(finish(*once), 0);
-    auto reused = start(QStringList{"prodinfo", "--values", "values.csv", "--json", "--db", stores_[1]} + ports(1, 2));
-    EXPECT_EQ(finish(*reused), 1);
-    const auto results = JsonLines(reused->readAllStandardOutput()).results;
+    EXPECT_EQ(run(QStringList{"prodinfo", "--values", "values.csv", "--db", stores_[1]} + ports(0, 1)).status, 0);
+    const Ran reused = run(QStringList{"prodinfo", "--values", "values.csv", "--json", "--db", stores_[1]} + ports(1, 2));
+    EXPECT_EQ(reused.status, 1);
+    const auto results = JsonLines(reused.out).results;
     EXPECT_TRUE(results.at("COM32")["ok"].toBool());
     EXPECT_FALSE(results.at("COM33")["ok"].toBool());
     EXPECT_TRUE(results.at("COM33")["message"].toString().contains("SN0000777 is on a board that passed already"));
     EXPECT_EQ(sims_[2]->stats()["frames_rx_good"], 0) << "the board was not touched";
-    auto repair = start(QStringList{"prodinfo", "--values", "values.csv", "--allow-reuse", "--db", stores_[1]}
-                        + ports(2, 1));
-    EXPECT_EQ(finish(*repair), 0);
+    EXPECT_EQ(run(QStringList{"prodinfo", "--values", "values.csv", "--allow-reuse", "--db", stores_[1]} + ports(2, 1)).status, 0);
 }
 
 // Every record in the journal for `line` is there once, in the same state.
@@ -326,14 +318,21 @@ void expectDeliveredAlike(const QString& journal, const QString& line)
 TEST_F(Records, KilledAtAnyMomentLosesAndDoublesNothing)
 {
     boards(4);
-    for (const int ms : {50, 250, 500, 800, 1200, 2500}) {
-        auto tool = start(QStringList{"selftest", "--db", stores_[1]} + ports(0, 4));
+    // Killed as it starts, once a board has started, with every board under way, once one
+    // board and then every board has ended, and as it sums up.
+    const std::pair<QByteArray, int> moments[] = {{"", 0}, {"\"event\":\"start\"", 1}, {"\"event\":\"phase\"", 4},
+                                                  {"\"event\":\"result\"", 1}, {"\"event\":\"result\"", 4},
+                                                  {"\"event\":\"summary\"", 1}};
+    for (const auto& [event, count] : moments) {
+        const auto tool = start(QStringList{"selftest", "--json", "--db", stores_[1]} + ports(0, 4));
         ASSERT_TRUE(tool->waitForStarted());
-        QThread::msleep(static_cast<unsigned long>(ms));
-        ::kill(static_cast<pid_t>(tool->processId()), SIGKILL);
+        QByteArray out;
+        while (out.count(event) < count && tool->waitForReadyRead(30000))
+            out += tool->readAllStandardOutput();
+        tool->kill();
         tool->waitForFinished(5000);
     }
-    EXPECT_EQ(finish(*start({"records", "sync", "--db", stores_[1]})), 0);
+    EXPECT_EQ(run({"records", "sync", "--db", stores_[1]}).status, 0);
     expectDeliveredAlike(journal(), stores_[1]);
 }
 
